@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QUrl>
-#include <cstring>
 
 namespace qm::queue {
 
@@ -11,20 +10,6 @@ namespace {
 Result<RedisAddress> bad(const QString& message)
 {
     return fail(Error::Code::Usage, message);
-}
-
-// The password in "scheme://user:password@host...", or null when there is none.
-char* passwordIn(char* url)
-{
-    char* start = std::strstr(url, "://");
-    if (!start)
-        return nullptr;
-    start += 3;
-    char* at = std::strchr(start, '@');
-    if (!at)
-        return nullptr;
-    char* colon = static_cast<char*>(std::memchr(start, ':', std::size_t(at - start)));
-    return colon ? colon + 1 : nullptr;
 }
 
 } // namespace
@@ -60,19 +45,6 @@ Result<RedisAddress> RedisAddress::parse(const QString& text, const QString& pas
     if (address.password.isEmpty())
         address.password = qEnvironmentVariable("REDISCLI_AUTH");
     return address;
-}
-
-void HideQueuePasswords(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        char* url = nullptr;
-        if (std::strcmp(argv[i], "--queue") == 0 && i + 1 < argc)
-            url = argv[i + 1];
-        else if (std::strncmp(argv[i], "--queue=", 8) == 0)
-            url = argv[i] + 8;
-        if (char* password = url ? passwordIn(url) : nullptr)
-            std::memset(password, 'x', std::strcspn(password, "@"));
-    }
 }
 
 } // namespace qm::queue
